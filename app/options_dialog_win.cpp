@@ -16,7 +16,7 @@
 
 namespace {
 
-int RunWebInstallDialog(HWND dialog);
+bool RunWebInstallDialog(HWND dialog);
 
 // Keeps the drive field's change handling from running inside itself: it sets the field's text, which
 // raises another change notification while the first is still being handled.
@@ -68,8 +68,8 @@ void OnDriveFieldChange(HWND dialog) {
 
 void OnInstall(HWND dialog) {
   if (!ApplyTargetDrive(dialog)) return;  // the check has shown why
-  if (RunWebInstallDialog(dialog) == 0) DestroyWindow(g_state.windows.mainWindow);
-  // Nonzero: the Program Manager conversation runs now; its end closes the program.
+  if (!RunWebInstallDialog(dialog)) DestroyWindow(g_state.windows.mainWindow);
+  // Installed: the Program Manager conversation runs now; its end closes the program.
 }
 
 void OnCancel(HWND dialog) {
@@ -196,9 +196,9 @@ void InitOptionsDialog(HWND dialog) {
 }
 
 // Runs the web installation dialog modally with the options locked. After a success the Program Manager
-// conversation starts and 1 is returned (its end closes the installer); otherwise the options dialog is
-// destroyed and 0 returned.
-int RunWebInstallDialog(HWND dialog) {
+// conversation starts and true is returned (its end closes the installer); otherwise the options dialog
+// is destroyed and false returned.
+bool RunWebInstallDialog(HWND dialog) {
   g_state.windows.optionsDialog = dialog;
   // From Install on, only Cancel stays: after a success the Program Manager conversation runs with this
   // dialog active again, and a drive or part changed then would rewrite what the group commands and the
@@ -209,10 +209,10 @@ int RunWebInstallDialog(HWND dialog) {
   if (result == -1) result = 0;
   if (result != 0) {
     StartProgramManagerConversation(dialog, LaunchInstalledSystem);
-    return static_cast<int>(result);
+    return true;
   }
   DestroyWindow(dialog);
-  return 0;
+  return false;
 }
 
 }  // namespace

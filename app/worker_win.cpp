@@ -83,7 +83,7 @@ DWORD EndSucceeded(WebDisplay& display) {
 bool TryHost(int secure, const char* host) {
   g_state.download.httpsMode = secure;
   LogEvent("host %s://%s: trying", secure ? "https" : "http", host);
-  if (OpenSession(secure, host) != 0) {
+  if (!OpenSession(secure, host)) {
     LogEvent("host %s://%s: not used, no connection to it", secure ? "https" : "http", host);
     return false;
   }
@@ -210,7 +210,7 @@ DWORD WINAPI RunInstallation(LPVOID dialog) {
   bool descriptionFailed = false;
   DownloadOutcome downloaded;
   DownloadRun run(kSetPolicy);
-  if (run.ReadRemoteDescription(display) == 0) {
+  if (run.ReadRemoteDescription(display)) {
     // The run's folders, filled once here and taken from g_state.paths by every step: the download
     // stages below the staging folder, so it is known before the first file arrives. The description's
     // check leaves room for them; a path that does not fit is never used.

@@ -2,11 +2,13 @@
 """Benchmarks of the installer against the physical limit, measured side by side in one run.
 
     bench/run.sh [--runs N] [--sets large,large-unverified,small,small-unverified,many] [--protocols http,https]
-                 [--rate BYTES] [--rtt MS[,MS...]] [--keep] [--out FILE] [--quick]
+                 [--rate BYTES] [--rtt MS[,MS...]] [--mirrors] [--keep] [--out FILE] [--quick]
 
 --quick: the small and the large set, one run, HTTP only (a few minutes). --rtt MS puts tools/netdelay
 between every client and nginx: each direction delayed by half the round trip, a new connection's first
-byte by one round trip more (its handshake), as on a real link.
+byte by one round trip more (its handshake), as on a real link. --mirrors: each set is published with
+three mirrors (127.0.0.1, ports base+81..83) and installed twice, once with three good mirrors and once
+with the first one down and the second serving damaged files (the third good).
 
 For each set (large: 10 files of 50 MB; small: 2,000 files of 10 KB; many: a 10,000-entry file list of
 1 KB files) served by nginx on loopback, over HTTP and over HTTPS:
@@ -76,6 +78,14 @@ SETS = {
 UNVERIFIED = "-unverified"
 
 
+MIRRORED = "-mirrored"
+
+
+def mirror_urls():
+    """The three mirrors' URLs as the set lists them (the public ports; with --rtt the relay takes them)."""
+    return ["http://127.0.0.1:%d/UpDate-V9.20" % (HTTP_PORT + i) for i in (1, 2, 3)]
+
+
 def make_set(b, quarnset, name):
     """The set's served tree, as quarnset publishes it: every file list with the size and SHA-256 of each
     file and Sign.ini with those of the descriptions, so the installer verifies every file it stages.
@@ -84,9 +94,14 @@ def make_set(b, quarnset, name):
     cost."""
     if name.endswith(UNVERIFIED):
         return unverified_copy(b, make_set(b, quarnset, name[:-len(UNVERIFIED)]), name)
-    count, size = SETS[name]
+    mirrors = []
+    if name.endswith(MIRRORED):
+        mirrors = mirror_urls()
+    count, size = SETS[name[:-len(MIRRORED)] if mirrors else name]
     out = os.path.join(b, "sets", name)
-    if os.path.exists(os.path.join(out, "KelvaranDemo", "Disc_01", "Sign.ini")):
+    listed = os.path.join(out, "mirrors.txt")  # the mirror list the tree was built with (the port base moves it)
+    if os.path.exists(os.path.join(out, "KelvaranDemo", "Disc_01", "Sign.ini")) and (
+            not mirrors or os.path.exists(listed) and open(listed).read() == "\n".join(mirrors)):
         return out
     shutil.rmtree(out, ignore_errors=True)  # a tree of an older quarnset, without hash data
     src = os.path.join(b, "sets-src", name)
@@ -110,8 +125,35 @@ def make_set(b, quarnset, name):
     manifest = os.path.join(src, "bench.qset")
     with open(manifest, "w") as f:
         f.write("\n".join(lines) + "\n")
-    sh([quarnset, "build", "-q", manifest, out], stdout=subprocess.DEVNULL)
+    sh([quarnset, "build", "-q"] + [a for u in mirrors for a in ("--mirror", u)] + [manifest, out],
+       stdout=subprocess.DEVNULL)
     shutil.rmtree(src)
+    if mirrors:
+        with open(listed, "w") as f:
+            f.write("\n".join(mirrors))
+    return out
+
+
+def damaged_copy(b, tree):
+    """The set's tree with every data file damaged (its last byte changed, the size kept), as a broken
+    mirror would serve it; the lists and Sign.ini stay as published."""
+    out = tree + "-damaged"
+    stamp = os.path.join(out, "damaged.txt")
+    if os.path.exists(stamp) and open(stamp).read() == open(os.path.join(tree, "mirrors.txt")).read():
+        return out
+    shutil.rmtree(out, ignore_errors=True)
+    shutil.copytree(tree, out, copy_function=os.link)
+    disc = os.path.join(out, "KelvaranDemo", "Disc_01")
+    for fn in os.listdir(disc):
+        if fn.endswith(".dat"):
+            path = os.path.join(disc, fn)
+            with open(path, "rb") as f:
+                data = bytearray(f.read())
+            data[-1] ^= 0xFF
+            os.remove(path)  # a hard link of the good tree: replaced, not written through
+            with open(path, "wb") as f:
+                f.write(data)
+    shutil.copyfile(os.path.join(tree, "mirrors.txt"), stamp)
     return out
 
 
@@ -164,6 +206,75 @@ def serve(b, tree, https):
         if relay.stdout.readline().strip() != b"ready":
             raise RuntimeError("the latency relay did not start")
     return state, relay
+
+
+# --mirrors: the two ways the mirrors are served. "good": all three serve the set; "faults": the first is
+# down (nothing listens on its port), the second serves every data file damaged, the third is good.
+MIRROR_SCENARIOS = {"good": ("good", "good", "good"), "faults": ("down", "damaged", "good")}
+MIRROR_LABELS = {"good": "3 good mirrors", "faults": "mirrors: 1 down, 1 damaged, 1 good"}
+
+
+def serve_mirrors(b, tree, scenario):
+    """The set's three mirrors (tools/nginx/serve_mirror.sh, plain static servers), with --rtt behind their
+    own relay as the origin is. Returns what stop_mirrors needs."""
+    serve_sh = os.path.join(SRC, "tools", "nginx", "serve_mirror.sh")
+    shift = INNER if RTT_MS else 0
+    states, ports = [], []
+    for i, kind in enumerate(MIRROR_SCENARIOS[scenario], 1):
+        state = os.path.join(b, "mirror-%d" % i)
+        subprocess.run([serve_sh, "stop", "--state", state], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if kind == "down":
+            continue
+        root = damaged_copy(b, tree) if kind == "damaged" else tree
+        sh([serve_sh, "start", "--state", state, "--listen", "127.0.0.1:%d" % (HTTP_PORT + i + shift), "--root", root,
+            "--rate", RATE], stdout=subprocess.DEVNULL)
+        states.append(state)
+        ports.append("%d:%d" % (HTTP_PORT + i, HTTP_PORT + i + shift))
+    relay = None
+    if RTT_MS and ports:
+        relay = subprocess.Popen([sys.executable, os.path.join(SRC, "tools", "netdelay", "netdelay.py"),
+                                  "--rtt", str(RTT_MS)] + ports, stdout=subprocess.PIPE)
+        if relay.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the mirrors' latency relay did not start")
+    return states, relay
+
+
+def stop_mirrors(served):
+    states, relay = served
+    if relay is not None:
+        relay.kill()
+        relay.wait()
+        relay.stdout.close()
+    for state in states:
+        subprocess.run([os.path.join(SRC, "tools", "nginx", "serve_mirror.sh"), "stop", "--state", state],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def check_mirrored_run(drive_dir, tree, scenario):
+    """The mirrored installation must be complete and right: every data file installed with the set's
+    bytes, and the log must show what the scenario is about (files from the mirrors; with faults, the
+    failovers away from the down and the damaged mirror). Returns the number of failovers."""
+    log_path = os.path.join(drive_dir, ROOT, "QuarnWin32", "Install", "QuarnInstall.log")
+    with open(log_path, "rb") as f:
+        log = f.read().decode("cp1250", "replace")
+    disc = os.path.join(tree, "KelvaranDemo", "Disc_01")
+    data = os.path.join(drive_dir, ROOT, "QuarnWin32", "Data")
+    for fn in sorted(os.listdir(disc)):
+        if fn.endswith(".dat"):
+            with open(os.path.join(disc, fn), "rb") as a, open(os.path.join(data, fn), "rb") as c:
+                if a.read() != c.read():
+                    raise RuntimeError("%s: installed file differs from the set's (see %s)" % (fn, log_path))
+    failovers = [line for line in log.splitlines() if "mirror failover:" in line]
+    from_mirror = sum(1 for line in log.splitlines() if "file staged:" in line and "from mirror" in line)
+    if from_mirror == 0:
+        raise RuntimeError("no file came from a mirror (see %s)" % log_path)
+    if scenario == "faults":
+        for i in (1, 2):
+            if not any("from mirror %d " % i in line for line in failovers):
+                raise RuntimeError("no failover away from mirror %d (see %s)" % (i, log_path))
+    elif failovers:
+        raise RuntimeError("failovers with three good mirrors (see %s)" % log_path)
+    return len(failovers)
 
 
 def stop_serving(served):
@@ -473,6 +584,9 @@ def main():
     ap.add_argument("--rtt", default="0",
                     help="a round trip of this many ms for every client (tools/netdelay between the clients and "
                          "nginx; the bare loops go through it too); a comma-separated list measures each in turn")
+    ap.add_argument("--mirrors", action="store_true",
+                    help="publish each set with three mirrors and install it twice: with three good mirrors, and "
+                         "with one down and one serving damaged files; HTTP only")
     ap.add_argument("--keep", action="store_true",
                     help="keep the rows of the last results.json that this run does not measure again (same set, "
                          "protocol, rate, round trip and kind of run), so that several runs fill one table")
@@ -483,6 +597,10 @@ def main():
     rtts = [int(v) for v in a.rtt.split(",")]
     if a.quick:
         a.runs, a.sets, a.protocols = 1, "small,large", "http"
+    if a.mirrors:
+        # The mirrors serve HTTP, and a mirror is followed only for files with hash data.
+        a.sets = ",".join(n + MIRRORED for n in a.sets.split(",") if not n.endswith(UNVERIFIED))
+        a.protocols = "http"
     b = os.path.join(SRC, "build", "bench")
     harness.BUILD, harness.SOURCE = b, SRC
     quarnset, _ = build(b)
@@ -496,16 +614,21 @@ def main():
         disc = os.path.join(tree, "KelvaranDemo", "Disc_01")
         verified = os.path.exists(os.path.join(disc, "Sign.ini"))
         total_bytes = sum(os.path.getsize(os.path.join(disc, f)) for f in os.listdir(disc) if f.endswith(".dat"))
-        for proto, RTT_MS in [(p, r) for p in a.protocols.split(",") for r in rtts]:
+        scenarios = list(MIRROR_SCENARIOS) if name.endswith(MIRRORED) else [None]
+        for proto, RTT_MS, scenario in [(p, r, m) for p in a.protocols.split(",") for r in rtts for m in scenarios]:
             https = proto == "https"
             state = serve(b, tree, https)
+            mirrors = serve_mirrors(b, tree, scenario) if scenario else None
             try:
                 r = {k: [] for k in ("download", "copy", "whole", "wininet", "curl", "cp", "copy_floor", "peak_kb",
-                                     "floor_kb", "wininet_kb", "index", "section", "perkey", "load", "download_log", "copy_log")}
+                                     "floor_kb", "wininet_kb", "index", "section", "perkey", "load", "download_log", "copy_log",
+                                     "failovers")}
                 entries = 0
                 for _ in range(a.runs):
                     r["load"].append(load_now())
                     inst = run_silent(b, drive_dir) if a.silent else run_installer(b, drive_dir, hooked=not a.unhooked)
+                    if scenario:
+                        r["failovers"].append(check_mirrored_run(drive_dir, tree, scenario))
                     for k in ("download", "copy", "whole", "peak_kb", "download_log", "copy_log"):
                         if k in inst:
                             r[k].append(inst[k])
@@ -529,7 +652,8 @@ def main():
                 results.append({
                     "set": name, "protocol": proto.upper(), "megabytes": round(total_bytes / 1e6, 1),
                     "verified": verified, "recorder_hooked": not a.unhooked and not a.silent, "silent": a.silent,
-                    "rate": RATE, "rtt_ms": RTT_MS,
+                    "rate": RATE, "rtt_ms": RTT_MS, "mirrors": scenario,
+                    "failovers": r["failovers"] if scenario else None,
                     "files": entries, "runs": a.runs,
                     "download_ratio_wininet": round(m["wininet"][0] / m["download"][0], 3),
                     "copy_ratio_floor": round(m["copy_floor"][0] / m["copy"][0], 3),
@@ -540,23 +664,40 @@ def main():
                     "wininet_peak_mb": round(m["wininet_kb"][0] / 1024, 1),
                     "own_memory_mb": round((m["peak_kb"][0] - m["floor_kb"][0]) / 1024, 1),
                     "seconds": {k: {"median": round(v[0], 3), "min": round(v[1], 3), "max": round(v[2], 3)}
-                                for k, v in m.items() if k not in ("peak_kb", "floor_kb", "wininet_kb", "load")},
+                                for k, v in m.items() if k not in ("peak_kb", "floor_kb", "wininet_kb", "load", "failovers")},
                     "peak_mb_all": [round(x / 1024, 1) for x in r["peak_kb"]],
                     "floor_peak_mb_all": [round(x / 1024, 1) for x in r["floor_kb"]],
                     "load_average": {"min": min(r["load"]), "max": max(r["load"])},
                 })
+                mark_mirror_slowdown(results)
                 write_results(b, a.out, merged(kept, results), started)
                 print("bench: %s %s done (load %s): %s" % (name, proto, r["load"], json.dumps(
                     {k: v for k, v in results[-1].items() if k != "seconds"})), flush=True)
             finally:
+                if mirrors:
+                    stop_mirrors(mirrors)
                 stop_serving(state)
     write_results(b, a.out, merged(kept, results), started)
     print(open(a.out).read())
 
 
+def mark_mirror_slowdown(results):
+    """A row with faulty mirrors gets its times against the same set's row with three good mirrors (same
+    protocol, rate and round trip): the download's and the whole installation's slowdown (goal <= 1.5)."""
+    for r in results:
+        if r.get("mirrors") != "faults":
+            continue
+        for g in results:
+            if g.get("mirrors") == "good" and row_key(g)[:-1] == row_key(r)[:-1]:
+                for k in ("download", "whole"):
+                    if k in r["seconds"] and k in g["seconds"]:
+                        r["%s_slowdown_vs_good_mirrors" % k] = round(
+                            r["seconds"][k]["median"] / g["seconds"][k]["median"], 3)
+
+
 def row_key(r):
     return (r["set"], r["protocol"], r.get("rate", "0"), r.get("rtt_ms", 0), r.get("silent", False),
-            r.get("recorder_hooked", True))
+            r.get("recorder_hooked", True), r.get("mirrors"))
 
 
 def kept_rows(b):
@@ -593,7 +734,8 @@ def table(results):
         return r["protocol"] + (" (/S)" if r.get("silent") else "" if r.get("recorder_hooked", True) else
                                 " (no recorder)") + \
             ("" if r.get("rate", "0") == "0" else ", limit_rate %s" % r["rate"]) + \
-            ("" if not r.get("rtt_ms") else ", RTT %d ms" % r["rtt_ms"])
+            ("" if not r.get("rtt_ms") else ", RTT %d ms" % r["rtt_ms"]) + \
+            ("" if not r.get("mirrors") else ", " + MIRROR_LABELS[r["mirrors"]])
     out = ["| set | protocol | MB | installer download s | bare WinINet s | ratio (goal >= 0.9) | curl s |"
            " installer copy s | copy floor s | ratio (goal >= 0.8) | cp s | vs cp |",
            "|---|---|---|---|---|---|---|---|---|---|---|---|"]
@@ -611,6 +753,17 @@ def table(results):
             r["set"], proto(r), r["files"], t(r, "index", 3), t(r, "section", 3), t(r, "perkey", 3),
             t(r, "whole", 1), share, r["peak_mb"], r["floor_peak_mb"], r["own_memory_mb"], r["wininet_peak_mb"],
             r["load_average"]["min"], r["load_average"]["max"]))
+    mirrored = [r for r in results if r.get("mirrors") == "faults"]
+    if mirrored:
+        out += ["", "| set | protocol | download s, 3 good mirrors | download s, 1 down + 1 damaged | slowdown (goal <= 1.5) |"
+                " whole installation slowdown | failovers |", "|---|---|---|---|---|---|---|"]
+        for r in mirrored:
+            good = [g for g in results if g.get("mirrors") == "good" and row_key(g)[:-1] == row_key(r)[:-1]]
+            out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+                r["set"], proto(r), t(good[0], "download") if good else "-", t(r, "download"),
+                "%.2f" % r["download_slowdown_vs_good_mirrors"] if "download_slowdown_vs_good_mirrors" in r else "-",
+                "%.2f" % r["whole_slowdown_vs_good_mirrors"] if "whole_slowdown_vs_good_mirrors" in r else "-",
+                ", ".join(str(n) for n in r["failovers"])))
     return "\n".join(out) + "\n\nRatios are throughput ratios (reference time / installer time): 1.0 means as fast as the reference.\n"
 
 

@@ -187,11 +187,11 @@ AttemptResult TryOnce(WebDisplay& display, const char* discFolder, const char* f
 
   HINTERNET opened = nullptr;
   RemoteAnswer answer;
-  int answered = OpenRemoteAnswer(t->url, resume ? headers : nullptr, &opened, &answer);
+  const AnswerOpen answered = OpenRemoteAnswer(t->url, resume ? headers : nullptr, &opened, &answer);
   ScopedInternet request(opened);
-  if (answered != 0) {
+  if (answered != AnswerOpen::kAnswered) {
     // Redirections that lead nowhere will lead nowhere again.
-    result.fault = answered == 2 ? TransferFault::kBadAnswer : TransferFault::kConnectFailed;
+    result.fault = answered == AnswerOpen::kEndless ? TransferFault::kBadAnswer : TransferFault::kConnectFailed;
     return result;
   }
   result.status = answer.status;
@@ -426,8 +426,8 @@ FileResult TransferSetFile(WebDisplay& display, const FileToStage& file) {
   return FileResult::kFailed;
 }
 
-int DownloadFile(WebDisplay& display, const char* discFolder, const char* fileName, int countProgress,
-                 const HashEntry* expected, bool* damaged) {
+bool DownloadFile(WebDisplay& display, const char* discFolder, const char* fileName, int countProgress,
+                  const HashEntry* expected, bool* damaged) {
   FileToStage file;
   file.discFolder = discFolder;
   file.fileName = fileName;
@@ -435,7 +435,7 @@ int DownloadFile(WebDisplay& display, const char* discFolder, const char* fileNa
   file.expected = expected;
   const FileResult result = TransferSetFile(display, file);
   if (damaged != nullptr) *damaged = result == FileResult::kDamaged;
-  return result == FileResult::kStaged ? 0 : 1;
+  return result == FileResult::kStaged;
 }
 
 namespace {

@@ -73,10 +73,10 @@ enum class FileResult {
 // the file kDamaged; a mirror's wrong bytes only move it on.
 FileResult TransferSetFile(WebDisplay& display, const FileToStage& file);
 
-// The same for one file outside a disc's loop: 0 staged, 1 failed; *damaged (when given) set when it
-// failed for the set's hash data.
-int DownloadFile(WebDisplay& display, const char* discFolder, const char* fileName, int countProgress,
-                 const HashEntry* expected = nullptr, bool* damaged = nullptr);
+// The same for one file outside a disc's loop: true when staged, false when it failed; *damaged (when
+// given) set when it failed for the set's hash data.
+bool DownloadFile(WebDisplay& display, const char* discFolder, const char* fileName, int countProgress,
+                  const HashEntry* expected = nullptr, bool* damaged = nullptr);
 
 // What became of a small text file of the set (Sign.ini, a disc's list).
 enum class ListFetch {

@@ -170,16 +170,16 @@ void QueryHeaderText(HINTERNET request, DWORD query, char* text, size_t textSize
   text[size] = '\0';
 }
 
-// Opens url and follows redirections as OpenFollowingRedirections does, and describes the final answer
-// (OpenRemoteAnswer's 0, 1, 2).
-int OpenAnswer(HINTERNET session, const char* url, const char* headers, HINTERNET* request, RemoteAnswer* answer) {
+// Opens url and follows redirections as OpenFollowingRedirections does, and describes the final answer.
+AnswerOpen OpenAnswer(HINTERNET session, const char* url, const char* headers, HINTERNET* request,
+                      RemoteAnswer* answer) {
   *answer = RemoteAnswer{};
   answer->length = -1;
   bool endless = false;
   *request = nullptr;
   ScopedInternet opened(session ? OpenFollowingRedirections(session, url, headers, &endless) : nullptr);
-  if (!opened) return endless ? 2 : 1;
-  if (!QueryHeaderNumber(opened.get(), HTTP_QUERY_STATUS_CODE, &answer->status)) return 1;
+  if (!opened) return endless ? AnswerOpen::kEndless : AnswerOpen::kNoAnswer;
+  if (!QueryHeaderNumber(opened.get(), HTTP_QUERY_STATUS_CODE, &answer->status)) return AnswerOpen::kNoAnswer;
   char length[64];
   QueryHeaderText(opened.get(), HTTP_QUERY_CONTENT_LENGTH, length, sizeof length);
   bool digits = length[0] != '\0';
@@ -190,7 +190,7 @@ int OpenAnswer(HINTERNET session, const char* url, const char* headers, HINTERNE
   QueryHeaderText(opened.get(), HTTP_QUERY_CONTENT_RANGE, answer->contentRange, sizeof answer->contentRange);
   QueryHeaderText(opened.get(), HTTP_QUERY_RETRY_AFTER, answer->retryAfter, sizeof answer->retryAfter);
   *request = opened.release();
-  return 0;
+  return AnswerOpen::kAnswered;
 }
 
 // What OpenChecked found.
@@ -209,11 +209,11 @@ Checked OpenChecked(HINTERNET session, const char* url, DWORD maxLength, HINTERN
   *request = nullptr;
   const DWORD started = GetTickCount();
   HINTERNET answered = nullptr;
-  int how = OpenAnswer(session, url, nullptr, &answered, answer);
-  if (how != 0) {
+  const AnswerOpen how = OpenAnswer(session, url, nullptr, &answered, answer);
+  if (how != AnswerOpen::kAnswered) {
     const DWORD error = GetLastError();
     LogEvent("request %s: failed, WinINet error %lu, %lu ms", url, error, GetTickCount() - started);
-    return how == 2 ? Checked::kEndless : Checked::kNoAnswer;
+    return how == AnswerOpen::kEndless ? Checked::kEndless : Checked::kNoAnswer;
   }
   ScopedInternet opened(answered);
   // Redirections have been followed: this is the final response.
@@ -236,7 +236,7 @@ int64_t UnixNow() {
 
 }  // namespace
 
-int OpenRemoteAnswer(const char* url, const char* headers, HINTERNET* request, RemoteAnswer* answer) {
+AnswerOpen OpenRemoteAnswer(const char* url, const char* headers, HINTERNET* request, RemoteAnswer* answer) {
   return OpenAnswer(g_state.internet.session, url, headers, request, answer);
 }
 
@@ -245,16 +245,15 @@ bool RetryAfterOf(const RemoteAnswer& answer, uint32_t* delayMs) {
   return answer.retryAfter[0] != '\0' && ParseRetryAfter(answer.retryAfter, UnixNow(), delayMs);
 }
 
-int OpenRemoteFile(const char* url, HINTERNET* request, DWORD* length) {
+bool OpenRemoteFile(const char* url, HINTERNET* request, DWORD* length) {
   RemoteAnswer answer;
-  return OpenChecked(g_state.internet.session, url, 0xFFFFFFFFu, request, length, &answer) == Checked::kAccepted ? 0 : 1;
+  return OpenChecked(g_state.internet.session, url, 0xFFFFFFFFu, request, length, &answer) == Checked::kAccepted;
 }
 
-int OpenRemoteTextFile(const char* url, HINTERNET* request, DWORD* length) {
+bool OpenRemoteTextFile(const char* url, HINTERNET* request, DWORD* length) {
   RemoteAnswer answer;
-  return OpenChecked(g_state.internet.session, url, kMaxWholeFileLength, request, length, &answer) == Checked::kAccepted
-             ? 0
-             : 1;
+  return OpenChecked(g_state.internet.session, url, kMaxWholeFileLength, request, length, &answer) ==
+         Checked::kAccepted;
 }
 
 AttemptResult FetchWholeFile(const char* url, WholeFile* file) {
@@ -289,18 +288,18 @@ AttemptResult FetchWholeFile(const char* url, WholeFile* file) {
     result.fault = TransferFault::kLocal;
     return result;
   }
-  int read = ReadRemoteFile(std::move(request), file->text.get(), length);
-  if (read == 1) {
+  const BodyRead read = ReadRemoteFile(std::move(request), file->text.get(), length);
+  if (read == BodyRead::kCut) {
     file->text.reset();
     result.fault = TransferFault::kReadFailed;  // a cut, reset or stalled body
     return result;
   }
   file->size = static_cast<int>(length);
-  file->closeFailed = read == 2;
+  file->closeFailed = read == BodyRead::kWholeCloseFailed;
   return result;
 }
 
-int ReadRemoteFile(ScopedInternet request, char* buffer, DWORD length) {
+BodyRead ReadRemoteFile(ScopedInternet request, char* buffer, DWORD length) {
   BoundedReader reader(std::move(request), length);
   char* data = nullptr;
   DWORD got = 0;
@@ -311,8 +310,8 @@ int ReadRemoteFile(ScopedInternet request, char* buffer, DWORD length) {
                got == length;
   if (whole) memcpy(buffer, data, length);
   bool closed = reader.Close();
-  if (!whole) return 1;
-  return closed ? 0 : 2;
+  if (!whole) return BodyRead::kCut;
+  return closed ? BodyRead::kWhole : BodyRead::kWholeCloseFailed;
 }
 
 bool ProbeServer(HINTERNET session) {

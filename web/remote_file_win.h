@@ -13,13 +13,13 @@
 // length above this is not believed (a hostile or broken server must not make us allocate gigabytes).
 constexpr DWORD kMaxWholeFileLength = 16u * 1024u * 1024u;
 
-// 0 on success (request open, length > 0); 1 on failure (length 0, nothing left open). Accepts only
-// status 200 and a Content-Length that is a positive number that fits 32 bits. Redirections are
+// true when the request is open with length > 0; false on failure (length 0, nothing left open). Accepts
+// only status 200 and a Content-Length that is a positive number that fits 32 bits. Redirections are
 // followed, ten at most: a longer chain (a loop) fails the open.
-int OpenRemoteFile(const char* url, HINTERNET* request, DWORD* length);
+bool OpenRemoteFile(const char* url, HINTERNET* request, DWORD* length);
 
 // As OpenRemoteFile, for a file to be read whole: a length above kMaxWholeFileLength fails the open.
-int OpenRemoteTextFile(const char* url, HINTERNET* request, DWORD* length);
+bool OpenRemoteTextFile(const char* url, HINTERNET* request, DWORD* length);
 
 // The final answer to a request, whatever its status: what the download needs to judge it, resume it
 // or wait before asking again. Texts are empty when the header is absent.
@@ -32,11 +32,16 @@ struct RemoteAnswer {
   char retryAfter[64];
 };
 
+// What OpenRemoteAnswer got.
+enum class AnswerOpen {
+  kAnswered,  // an answer arrived (the request is open, any status)
+  kNoAnswer,  // none did: the connection failed or was cut before the headers (nothing open)
+  kEndless,   // the server's redirections led nowhere: a loop, or a place that is no URL (nothing open)
+};
+
 // Opens url with extra request headers ("Name: value\r\n" lines, or nullptr), follows redirections as
-// OpenRemoteFile does, and describes the final answer. 0 when an answer arrived (the request is open,
-// any status); 1 when none did (the connection failed or was cut before the headers; nothing open); 2
-// when the server's redirections led nowhere (a loop, or a place that is no URL; nothing open).
-int OpenRemoteAnswer(const char* url, const char* headers, HINTERNET* request, RemoteAnswer* answer);
+// OpenRemoteFile does, and describes the final answer.
+AnswerOpen OpenRemoteAnswer(const char* url, const char* headers, HINTERNET* request, RemoteAnswer* answer);
 
 // The server's Retry-After of an answer as a wait (web/retry_policy.h's ParseRetryAfter, taken from now);
 // false when it gave none or none that parses.
@@ -66,10 +71,16 @@ AttemptResult FetchWholeFile(const char* url, WholeFile* file);
 constexpr UINT kProxyCredentialsMessage = WM_APP + 2;
 DWORD ShowProxyCredentialDialog(HWND owner, HINTERNET request);
 
-// Reads an opened answer of length bytes whole into buffer and closes the request (taken over). 0 when
-// exactly length bytes arrived; 1 when fewer did, a read failed, or no byte arrived for the transfer's
-// bound (TransferStallBoundMs; less once Cancel is pressed); 2 when they arrived but closing failed.
-int ReadRemoteFile(ScopedInternet request, char* buffer, DWORD length);
+// What ReadRemoteFile got.
+enum class BodyRead {
+  kWhole,             // exactly the announced bytes arrived and the request closed
+  kCut,               // fewer did, a read failed, or no byte came for the transfer's bound
+  kWholeCloseFailed,  // every byte arrived, but closing the request failed
+};
+
+// Reads an opened answer of length bytes whole into buffer and closes the request (taken over). The
+// stall bound is TransferStallBoundMs (less once Cancel is pressed).
+BodyRead ReadRemoteFile(ScopedInternet request, char* buffer, DWORD length);
 
 // true when the server of the current mode is the maker's update server.
 bool ProbeServer(HINTERNET session);

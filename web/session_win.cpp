@@ -65,26 +65,26 @@ void RaiseConnectionLimits(HINTERNET handle) {
 
 }  // namespace
 
-int OpenSession(int secure, const char* serverName) {
+bool OpenSession(int secure, const char* serverName) {
   InternetSession& s = g_state.internet;
-  if (InternetAttemptConnect(0) != ERROR_SUCCESS) return 1;
+  if (InternetAttemptConnect(0) != ERROR_SUCCESS) return false;
 
   char name[256];
   int port = 0;
   int defaultPort = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-  if (!SplitHost(serverName, name, sizeof name, &port, defaultPort)) return 1;
+  if (!SplitHost(serverName, name, sizeof name, &port, defaultPort)) return false;
 
   g_gotAnswer = false;
   g_certificateProblem = nullptr;
   if (!g_precheckDone) {
     g_precheckDone = true;
-    if (!ServerReachable(secure, serverName)) return 1;
+    if (!ServerReachable(secure, serverName)) return false;
   }
 
   RaiseConnectionLimits(nullptr);  // the process-wide limits, before the session exists
   DWORD access = g_route == SessionRoute::kSystemProxy ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_DIRECT;
   ScopedInternet session(InternetOpenA(kUserAgent, access, nullptr, nullptr, 0));
-  if (!session) return 1;
+  if (!session) return false;
   // A server that accepts a request and then sends nothing must not hold the download for ever: no byte
   // for this long fails the open (and, on Windows, a read). Wine ignores it for reads: every body is read
   // through web/bounded_read_win, which gives up after the same time without a byte.
@@ -96,7 +96,7 @@ int OpenSession(int secure, const char* serverName) {
   s.connection = InternetConnectA(session.get(), name, static_cast<INTERNET_PORT>(port), "", "",
                                   INTERNET_SERVICE_HTTP, INTERNET_FLAG_TRANSFER_BINARY, 0);
   s.session = session.release();
-  return 0;
+  return true;
 }
 
 void CloseSession() {

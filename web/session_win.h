@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-// 0 when the session is open; 1 when not (then no handle is open). serverName is a host as configured:
-// "name" or "name:port" (default ports 443 and 80).
-int OpenSession(int secure, const char* serverName);
+// true when the session is open; false when not (then no handle is open). serverName is a host as
+// configured: "name" or "name:port" (default ports 443 and 80).
+bool OpenSession(int secure, const char* serverName);
 
 // How the next OpenSession reaches the hosts: directly (always first), or through the system's proxy
 // settings (WinINet's preconfigured access), the fallback when neither host answered directly.

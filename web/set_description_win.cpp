@@ -87,7 +87,7 @@ void DownloadRun::TakeMirrorList() {
   }
 }
 
-int DownloadRun::ReadRemoteDescription(WebDisplay& display) {
+bool DownloadRun::ReadRemoteDescription(WebDisplay& display) {
   // Sign.ini before the description: a set refused here has nothing staged. A server without one
   // serves an unsigned (or old) set.
   verifier_.Reset(policy_);
@@ -101,7 +101,7 @@ int DownloadRun::ReadRemoteDescription(WebDisplay& display) {
   if (signFetched == ListFetch::kFailed) {
     CopyText(failedDescription_, sizeof failedDescription_, kSignFileName);
     LogEvent("description: %s could not be downloaded", kSignFileName);
-    return 1;
+    return false;
   }
   bool signFound = signFetched == ListFetch::kArrived;
   SetTrust trust = verifier_.AcceptSignFile(signFound, sign.text.get(), signFound ? static_cast<size_t>(sign.size) : 0,
@@ -111,7 +111,7 @@ int DownloadRun::ReadRemoteDescription(WebDisplay& display) {
   if (trust == SetTrust::kRefused) {
     mirrors_.Use({});
     RefuseSet(display, SetRefusal::kBadSignature, nullptr);
-    return 1;
+    return false;
   }
   TakeMirrorList();
 
@@ -121,7 +121,7 @@ int DownloadRun::ReadRemoteDescription(WebDisplay& display) {
   if (!BuildServerUrl("Disc_01", "Install.ini", url, sizeof url) ||
       FetchWholeFile(url, &description).fault != TransferFault::kNone || description.closeFailed) {
     g_state.flags.cancelRequested = 1;
-    return 1;
+    return false;
   }
   const char* text = description.text.get();
   int size = description.size;
@@ -129,16 +129,16 @@ int DownloadRun::ReadRemoteDescription(WebDisplay& display) {
       verifier_.CheckDescription("Install.ini", text, static_cast<size_t>(size));
   if (checked == SetVerifier::Description::kDamaged || checked == SetVerifier::Description::kNotInSet) {
     RefuseSet(display, SetRefusal::kDamaged, "Install.ini");
-    return 1;
+    return false;
   }
   // A signed set must say it is this set, for this product and version, still valid and not withdrawn.
-  if (RefuseForeignSet(display, text, static_cast<size_t>(size))) return 1;
+  if (RefuseForeignSet(display, text, static_cast<size_t>(size))) return false;
   // A new private folder for each run's description: an earlier run in this process leaves none behind.
   RemovePrivateFolder(g_state.paths.verifiedFolder);
   g_state.paths.verifiedFolder[0] = '\0';
   if (!KeepVerifiedCopy("Disc_01", "Install.ini", text, size)) {
     g_state.flags.cancelRequested = 1;
-    return 1;
+    return false;
   }
 
   char root[kTextSize];
@@ -159,13 +159,13 @@ int DownloadRun::ReadRemoteDescription(WebDisplay& display) {
     // no focus window, and a box without an owner can fall behind the dialog.
     ShowBox(display.owner(), kNoRootText, kNoRootCaption, MB_ICONERROR | MB_OK, IDOK);
     g_state.flags.cancelRequested = 1;
-    return 1;
+    return false;
   }
   CopyText(g_state.choices.rootName, sizeof g_state.choices.rootName, root);
   CopyText(g_state.paths.programFolder, sizeof g_state.paths.programFolder, programFolder);
 
   // What each disc holds of the selected parts, and the total the progress display counts to.
-  if (g_state.flags.cancelRequested.load() != 0) return 1;
+  if (g_state.flags.cancelRequested.load() != 0) return false;
   ReadDiscSizes(text, size, g_state.download.downloadSelected, &g_state.download.remote);
-  return 0;
+  return true;
 }

@@ -40,11 +40,11 @@ class DownloadRun {
   DownloadRun(const DownloadRun&) = delete;
   DownloadRun& operator=(const DownloadRun&) = delete;
 
-  // 0 on success: rootName, the program folder, the disc records and overallTotal are set. 1 on failure,
-  // and then cancelRequested is set, except when a file read before the description did not come after
+  // true on success: rootName, the program folder, the disc records and overallTotal are set. false on
+  // failure, and then cancelRequested is set, except when a file read before the description did not come after
   // its attempts: FailedDescriptionFile() then names it (the caller ends the run as for a failed file).
   // Begins the run's checks afresh: a second call forgets what the first learnt.
-  int ReadRemoteDescription(WebDisplay& display);
+  bool ReadRemoteDescription(WebDisplay& display);
   // "" or the file of the last ReadRemoteDescription that could not be downloaded (Sign.ini).
   const char* FailedDescriptionFile() const { return failedDescription_; }
 

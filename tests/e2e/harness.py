@@ -231,12 +231,22 @@ def wine_user():
     raise RuntimeError("no Wine user folder")
 
 
+class DriverDied(RuntimeError):
+    """The driver's program ended before it answered a command."""
+
+
 class Driver:
     """The UI driver (tools/driver) kept running: one command per line, answers end with '@@END rc'."""
+
+    # The commands that only look at windows: asking one again of a new driver changes nothing.
+    LOOKING = {"list", "wait", "gone", "dump", "rect", "client", "text", "waittext", "state", "waitstate", "items",
+               "metric", "pid", "link"}
 
     def __init__(self):
         self.log = open(os.path.join(BUILD, "driver.log"), "a", encoding="utf-8")
         self.restarts = 0
+        self.deaths = 0      # drivers that ended by themselves and were replaced
+        self.hooked = False  # msglog.dll's recorders are installed by this driver
         self._start()
 
     def _start(self):
@@ -249,26 +259,48 @@ class Driver:
         Wine closes a desktop a second after its last program ends (between two runs of the installer, when
         the next one starts late), and the next program gets a new desktop; a driver left on the closed one
         answers "DESKTOP CLOSED" and is replaced by a new driver, which then runs the command."""
-        rc, out = self._send(args)
+        try:
+            rc, out = self._send(args)
+        except DriverDied as died:
+            # Under load a driver was seen to end by itself at its first command, its program (a Wine
+            # process of its own) gone without a word. A command that only looks can be asked again of a
+            # new driver; one that acts (a click, a text) may have been done already, and a hooked driver's
+            # recorders are gone with it: those fail.
+            if args[0] not in self.LOOKING or self.hooked or self.deaths >= 2:
+                raise
+            self.deaths += 1
+            self.log.write("%s: a new driver takes over\n" % died)
+            self._stop()
+            self._start()
+            rc, out = self._send(args)
         if rc == 3 and "DESKTOP CLOSED" in out:
             self.log.write("the driver's desktop was closed: a new driver takes over\n")
             self._stop()
             self.restarts += 1
             self._start()
             rc, out = self._send(args)
+        if args[0] in ("hook", "unhook") and rc == 0:
+            self.hooked = args[0] == "hook"
         if check and rc != 0:
             raise AssertionError("driver %r failed: %s" % (args, "\n".join(out)))
         return rc, out
 
     def _send(self, args):
         line = "\t".join(str(a) for a in args) + "\n"
-        self.proc.stdin.write(line.encode("utf-8"))
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write(line.encode("utf-8"))
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            raise DriverDied("driver had ended before %r, exit code %s" % (args, self.proc.wait())) from None
         out = []
         while True:
             raw = self.proc.stdout.readline()
             if not raw:
-                raise RuntimeError("driver ended unexpectedly (Wine died?) during %r" % (args,))
+                try:
+                    code = self.proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    code = "none yet"
+                raise DriverDied("driver ended unexpectedly (Wine died?) during %r, exit code %s" % (args, code))
             text = raw.decode("utf-8", "replace").rstrip("\r\n")
             if text.startswith("@@END "):
                 rc = int(text[6:])
@@ -309,7 +341,10 @@ class Driver:
                 self.proc.kill()
                 self.proc.wait()
         for f in (self.proc.stdin, self.proc.stdout):
-            f.close()
+            try:
+                f.close()
+            except BrokenPipeError:
+                pass  # a command written to a driver that had ended
 
     def close(self):
         self._stop()

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ class LiveWeb : public ::testing::TestWithParam<int> {
   void Open() {
     CloseSession();
     g_state.download.httpsMode = secure_;
-    ASSERT_EQ(OpenSession(secure_, ServerHost(secure_)), 0);
+    ASSERT_TRUE(OpenSession(secure_, ServerHost(secure_)));
     ASSERT_NE(g_state.internet.session, nullptr);
   }
 
@@ -214,13 +215,13 @@ TEST_P(LiveWeb, SessionOpensAndClosesBothHandles) {
 TEST_P(LiveWeb, RefusedHostFailsTheOpenAndTheOtherModeCanFollow) {
   // Port 1 on loopback: nobody listens there, the connection is refused.
   g_state.download.httpsMode = secure_;
-  EXPECT_EQ(OpenSession(secure_, secure_ ? "localhost:1" : "127.0.0.1:1"), 1);
+  EXPECT_FALSE(OpenSession(secure_, secure_ ? "localhost:1" : "127.0.0.1:1"));
   EXPECT_EQ(g_state.internet.session, nullptr);
   EXPECT_EQ(g_state.internet.connection, nullptr);
   // The worker's fallback: the other host opens and passes the probe.
   int other = !secure_;
   g_state.download.httpsMode = other;
-  ASSERT_EQ(OpenSession(other, ServerHost(other)), 0);
+  ASSERT_TRUE(OpenSession(other, ServerHost(other)));
   EXPECT_TRUE(ProbeServer(g_state.internet.session));
 }
 
@@ -231,11 +232,11 @@ TEST_P(LiveWeb, ReachabilityIsCheckedBeforeTheFirstOpenOnly) {
   // The second open of the process makes no pre-check: even a refused host opens, since nothing
   // connects before the first request.
   g_state.download.httpsMode = secure_;
-  EXPECT_EQ(OpenSession(secure_, secure_ ? "localhost:1" : "127.0.0.1:1"), 0);
+  EXPECT_TRUE(OpenSession(secure_, secure_ ? "localhost:1" : "127.0.0.1:1"));
   EXPECT_NE(g_state.internet.session, nullptr);
   CloseSession();
   ResetSessionPrecheckForTest();
-  EXPECT_EQ(OpenSession(secure_, secure_ ? "localhost:1" : "127.0.0.1:1"), 1);
+  EXPECT_FALSE(OpenSession(secure_, secure_ ? "localhost:1" : "127.0.0.1:1"));
   EXPECT_EQ(g_state.internet.session, nullptr);
 }
 
@@ -278,10 +279,10 @@ TEST_P(LiveWeb, OpenAcceptsOnlyStatus200WithAPositiveLength) {
     live::SetRules(env_, c.rule.empty() ? "[]" : "[" + c.rule + "]");
     HINTERNET request = reinterpret_cast<HINTERNET>(1);
     DWORD length = 12345;
-    int r = OpenRemoteFile(Url("KelvaranDemo/Disc_01/f.bin").c_str(), &request, &length);
-    EXPECT_EQ(r == 0, c.opens) << c.what;
+    const bool opened = OpenRemoteFile(Url("KelvaranDemo/Disc_01/f.bin").c_str(), &request, &length);
+    EXPECT_EQ(opened, c.opens) << c.what;
     EXPECT_EQ(length, c.length) << c.what;
-    if (r == 0) {
+    if (opened) {
       ASSERT_NE(request, nullptr);
       EXPECT_TRUE(InternetCloseHandle(request));
     } else {
@@ -290,7 +291,7 @@ TEST_P(LiveWeb, OpenAcceptsOnlyStatus200WithAPositiveLength) {
   }
   HINTERNET request = nullptr;
   DWORD length = 0;
-  EXPECT_EQ(OpenRemoteFile(Url("KelvaranDemo/Disc_01/missing.bin").c_str(), &request, &length), 1);
+  EXPECT_FALSE(OpenRemoteFile(Url("KelvaranDemo/Disc_01/missing.bin").c_str(), &request, &length));
 }
 
 // A server that redirects a file to itself must not hold the installer for ever: redirections are
@@ -328,11 +329,11 @@ TEST_P(LiveWeb, RedirectionsAreFollowedTenTimesAtMost) {
     const bool chain = c.rules.find("a.bin") != std::string::npos;
     HINTERNET request = nullptr;
     DWORD length = 0;
-    int r = OpenRemoteFile(Url(chain ? "KelvaranDemo/Disc_01/a.bin" : "KelvaranDemo/Disc_01/f.bin").c_str(),
-                           &request, &length);
-    EXPECT_EQ(r == 0, c.opens) << c.what;
+    const bool opened = OpenRemoteFile(
+        Url(chain ? "KelvaranDemo/Disc_01/a.bin" : "KelvaranDemo/Disc_01/f.bin").c_str(), &request, &length);
+    EXPECT_EQ(opened, c.opens) << c.what;
     EXPECT_EQ(length, c.opens ? 3000u : 0u) << c.what;
-    if (r == 0) {
+    if (opened) {
       EXPECT_TRUE(InternetCloseHandle(request)) << c.what;
     }
     EXPECT_EQ(static_cast<int>(live::Requests(env_).size()), c.requests) << c.what;
@@ -350,11 +351,11 @@ TEST_P(LiveWeb, WholeFileOpenRefusesAHugeAnnouncedLength) {
   live::SetRules(env_, "[" + Rule("*/Install.ini", "\"action\": \"content_length\", \"value\": \"2000000000\"") + "]");
   HINTERNET request = nullptr;
   DWORD length = 0;
-  EXPECT_EQ(OpenRemoteTextFile(Url("KelvaranDemo/Disc_01/Install.ini").c_str(), &request, &length), 1);
+  EXPECT_FALSE(OpenRemoteTextFile(Url("KelvaranDemo/Disc_01/Install.ini").c_str(), &request, &length));
   EXPECT_EQ(request, nullptr);
   EXPECT_EQ(length, 0u);
   // Nothing was allocated for it either: the description read fails cleanly.
-  EXPECT_EQ(run_.ReadRemoteDescription(NoDisplay()), 1);
+  EXPECT_FALSE(run_.ReadRemoteDescription(NoDisplay()));
   EXPECT_EQ(g_state.flags.cancelRequested.load(), 1);
 }
 
@@ -381,14 +382,14 @@ TEST_P(LiveWeb, ReadTakesTheWholeFileOrFails) {
     live::SetRules(env_, c.rule.empty() ? "[]" : "[" + c.rule + "]");
     HINTERNET request = nullptr;
     DWORD length = 0;
-    int opened = OpenRemoteFile(Url("KelvaranDemo/Disc_01/f.bin").c_str(), &request, &length);
+    const bool opened = OpenRemoteFile(Url("KelvaranDemo/Disc_01/f.bin").c_str(), &request, &length);
     // A reset can arrive before the headers were read: then already the open fails.
-    if (opened != 0 && !c.whole && c.rule.find("reset") != std::string::npos) continue;
-    ASSERT_EQ(opened, 0) << c.what;
+    if (!opened && !c.whole && c.rule.find("reset") != std::string::npos) continue;
+    ASSERT_TRUE(opened) << c.what;
     ASSERT_EQ(length, body.size()) << c.what;
     std::string buffer(length, '\0');
-    int r = ReadRemoteFile(ScopedInternet(request), &buffer[0], length);
-    EXPECT_EQ(r, c.whole ? 0 : 1) << c.what;
+    const BodyRead r = ReadRemoteFile(ScopedInternet(request), &buffer[0], length);
+    EXPECT_EQ(r, c.whole ? BodyRead::kWhole : BodyRead::kCut) << c.what;
     if (c.whole) {
       EXPECT_TRUE(buffer == body) << c.what;
     }
@@ -439,7 +440,7 @@ TEST_P(LiveWeb, ServerWithoutLengthsHoldsNothingOnEitherHost) {
   CloseSession();
   int other = !secure_;
   g_state.download.httpsMode = other;
-  ASSERT_EQ(OpenSession(other, ServerHost(other)), 0);
+  ASSERT_TRUE(OpenSession(other, ServerHost(other)));
   EXPECT_FALSE(ProbeServer(g_state.internet.session));
   EXPECT_EQ(live::CountRequests(env_, "/Update.ini"), 2);
 }
@@ -459,7 +460,7 @@ TEST_P(LiveWeb, ProbeOfTheWrongServerLetsTheCallerFallBack) {
   CloseSession();
   int other = !secure_;
   g_state.download.httpsMode = other;
-  ASSERT_EQ(OpenSession(other, ServerHost(other)), 0);
+  ASSERT_TRUE(OpenSession(other, ServerHost(other)));
   EXPECT_TRUE(ProbeServer(g_state.internet.session));
 }
 
@@ -495,7 +496,7 @@ TEST_P(LiveWeb, RemoteDescriptionSetsRootSizesAndTotal) {
   Publish(set, o);
   Open();
   SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   EXPECT_STREQ(g_state.choices.rootName, "QTest");
   EXPECT_EQ(std::string(g_state.paths.programFolder), work_ + "\\QTest\\QuarnWin32\\");
   const RemoteDescription& r = g_state.download.remote;
@@ -518,7 +519,7 @@ TEST_P(LiveWeb, RemoteDescriptionSetsRootSizesAndTotal) {
 TEST_P(LiveWeb, RemoteDescriptionMissingOnTheServerCancels) {
   Open();
   g_state.download.downloadSelected[kSetup] = 1;
-  EXPECT_EQ(run_.ReadRemoteDescription(NoDisplay()), 1);
+  EXPECT_FALSE(run_.ReadRemoteDescription(NoDisplay()));
   EXPECT_EQ(g_state.flags.cancelRequested.load(), 1);
 }
 
@@ -527,7 +528,7 @@ TEST_P(LiveWeb, RemoteDescriptionStopsWhenCancelled) {
   Open();
   g_state.download.downloadSelected[kSetup] = 1;
   g_state.flags.cancelRequested = 1;
-  EXPECT_EQ(run_.ReadRemoteDescription(NoDisplay()), 1);
+  EXPECT_FALSE(run_.ReadRemoteDescription(NoDisplay()));
   EXPECT_EQ(g_state.download.remote.overallTotal, 0);
   EXPECT_EQ(g_state.download.remote.discs[0].present[kSetup], 0);
 }
@@ -541,7 +542,7 @@ struct BoxSeen {
 
 struct DescriptionCall {
   DownloadRun* run;
-  int* result;
+  std::optional<bool>* result;  // empty until the call returned
 };
 
 DWORD WINAPI ReadDescriptionThread(LPVOID p) {
@@ -578,9 +579,9 @@ void HoldForScreenshot(HWND box) {
       << "no screenshot taken";
 }
 
-BoxSeen RunDescriptionExpectingBox(DownloadRun& run, int* result) {
+BoxSeen RunDescriptionExpectingBox(DownloadRun& run, std::optional<bool>* result) {
   BoxSeen seen;
-  *result = -1;
+  result->reset();
   DescriptionCall call{&run, result};
   HANDLE t = CreateThread(nullptr, 0, ReadDescriptionThread, &call, 0, nullptr);
   HWND box = nullptr;
@@ -617,9 +618,9 @@ TEST_P(LiveWeb, MissingOrUnusableRootFolderIsReportedAndCancels) {
     g_state.download.downloadSelected[kSetup] = 1;
     Serve("KelvaranDemo/Disc_01/Install.ini", c.installIni);
     Open();
-    int result = -1;
+    std::optional<bool> result;
     BoxSeen seen = RunDescriptionExpectingBox(run_, &result);
-    EXPECT_EQ(result, 1) << c.what;
+    EXPECT_EQ(result, std::optional<bool>(false)) << c.what;
     EXPECT_EQ(seen.caption, "QuarnCAD System Error!") << c.what;
     // "A telepítési könyvtár nem található a WEB-en!"
     EXPECT_EQ(seen.text, "A telep\xEDt\xE9si k\xF6nyvt\xE1r nem tal\xE1lhat\xF3 a WEB-en!") << c.what;
@@ -638,7 +639,7 @@ TEST_P(LiveWeb, StagesAThreeDiscSetByteForByte) {
   Publish(set);
   Open();
   SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   int installFetches = live::CountRequests(env_, "/Disc_01/Install.ini");
   EXPECT_EQ(installFetches, 1);
 
@@ -721,7 +722,7 @@ TEST_P(LiveWeb, EarlierStagedFilesAreKeptWhenTheyMatchTheListsHashData) {
   ASSERT_TRUE(live::WriteFileBytes(Staged("Disc_01\\Help\\guide.hlp"), set[4].content));
   Open();
   SelectForDownload({kSetup, kSystems, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   const DownloadOutcome outcome = run_.DownloadInstallationSet(NoDisplay());
   EXPECT_EQ(outcome.end, DownloadEnd::kComplete) << outcome.failedFile;
   const struct {
@@ -740,7 +741,7 @@ TEST_P(LiveWeb, ListIsWrittenLastSoADiscCutShortHasNone) {
   live::SetRules(env_, "[" + Rule("*/Disc_02/b.dwg", "\"action\": \"status\", \"status\": 404") + "]");
   Open();
   SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   const DownloadOutcome outcome = run_.DownloadInstallationSet(NoDisplay());
   // The phase ends at the failed file and names it as the server does.
   EXPECT_EQ(outcome.end, DownloadEnd::kFileFailed);
@@ -796,7 +797,7 @@ TEST_P(LiveWeb, DiscListEndsTheSetOnlyWhenTheServerSaysItIsNotThere) {
     NewRun();
     SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
     Open();
-    ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0) << c.what;
+    ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay())) << c.what;
     const int before = live::CountRequests(env_, "/Disc_02/Fajls_2.ini");
     const DownloadOutcome outcome = run_.DownloadInstallationSet(NoDisplay());
     EXPECT_EQ(outcome.end, c.end) << c.what;
@@ -855,7 +856,7 @@ TEST_P(LiveWeb, ListNamedBySignIniIsRefusedWhenAbsentAndFailsWhenItDoesNotCome) 
     NewRun();
     SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
     Open();
-    ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0) << c.what;
+    ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay())) << c.what;
     const int before = live::CountRequests(env_, "/Disc_02/Fajls_2.ini");
     const DownloadOutcome outcome = run_.DownloadInstallationSet(NoDisplay());
     EXPECT_EQ(outcome.end, c.end) << c.what;
@@ -878,7 +879,7 @@ TEST_P(LiveWeb, DiscWithoutSectionStillHasItsListStaged) {
   Serve("KelvaranDemo/Disc_03/extra.blk", "xyz");
   Open();
   SelectForDownload({kSetup, kSystems, kDrawings, kBlocks, kDatas, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   EXPECT_EQ(run_.DownloadInstallationSet(NoDisplay()).end, DownloadEnd::kComplete);
   EXPECT_TRUE(live::FileExists(Staged("Disc_02\\Fajls_2.ini")));
   EXPECT_FALSE(live::FileExists(Staged("Disc_02\\a.dwg")));
@@ -906,7 +907,7 @@ TEST_P(LiveWeb, CancelIsObeyedBetweenFilesNeverInsideOne) {
   live::SetRules(env_, "[" + Rule("*/quarnex_32.exe", "\"action\": \"trickle\", \"chunk\": 100000, \"delay\": 0.05") + "]");
   Open();
   SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   DownloadCall call{&run_, DownloadOutcome{}};
   call.outcome.end = DownloadEnd::kFileFailed;
   HANDLE t = CreateThread(nullptr, 0, DownloadSetThread, &call, 0, nullptr);
@@ -937,7 +938,7 @@ TEST_P(LiveWeb, ServerNamesLeavingTheDiscFolderFailAndWriteNothing) {
           "[System]\r\nRootDirectory=QTest\r\n[Disc01]\r\nSetup=4\r\nSystems=7\r\n");
     SelectForDownload({kSetup, kSystems});
     Open();
-    ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0) << name;
+    ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay())) << name;
     const DownloadOutcome outcome = run_.DownloadInstallationSet(NoDisplay());
     EXPECT_EQ(outcome.end, DownloadEnd::kFileFailed) << name;
     EXPECT_STREQ(outcome.failedFile, name);
@@ -970,7 +971,7 @@ TEST_P(LiveWeb, FailedFileLeavesNoCutCopyAndStopsThePhase) {
     NewRun();
     SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
     Open();
-    ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+    ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
     int before = live::CountRequests(env_, "/Disc_02/a.dwg");
     const DownloadOutcome outcome = run_.DownloadInstallationSet(NoDisplay());
     EXPECT_EQ(outcome.end, DownloadEnd::kFileFailed) << how;
@@ -995,7 +996,7 @@ TEST_P(LiveWeb, StalledTransferIsGivenUpAndTheNextAttemptContinues) {
   ASSERT_TRUE(live::MakeDirs(Staged("Disc_01")));
   SetStallBoundForTest(1500);
   DWORD started = GetTickCount();
-  EXPECT_EQ(DownloadFile(NoDisplay(), "Disc_01", "stalls.bin", 1), 0);
+  EXPECT_TRUE(DownloadFile(NoDisplay(), "Disc_01", "stalls.bin", 1));
   DWORD took = GetTickCount() - started;
   ExpectStaged("Disc_01\\stalls.bin", body);
   // The request log's fourth field is the answer the server gave ("stall", then the plain file).
@@ -1070,7 +1071,7 @@ TEST_P(LiveWeb, VerifiedFileIsCheckedAcrossAttemptsFromTheBytesWritten) {
     const HashEntry expected = entryFor(c.name, c.hashedBytes);
     bool damaged = false;
     const int before = live::CountRequests(env_, std::string("/") + c.name);
-    EXPECT_EQ(DownloadFile(NoDisplay(), "Disc_01", c.name, 1, &expected, &damaged), c.staged ? 0 : 1) << c.what;
+    EXPECT_EQ(DownloadFile(NoDisplay(), "Disc_01", c.name, 1, &expected, &damaged), c.staged) << c.what;
     EXPECT_EQ(damaged, !c.staged) << c.what;
     EXPECT_EQ(live::CountRequests(env_, std::string("/") + c.name) - before, c.rule[0] != '\0' ? 2 : 1) << c.what;
     if (c.staged) {
@@ -1095,9 +1096,9 @@ TEST_P(LiveWeb, CancelEndsAStalledTransferAtOnce) {
   ASSERT_TRUE(live::MakeDirs(Staged("Disc_01")));
   SetStallBoundForTest(0);
   struct Run {
-    int result = -1;
+    bool staged = true;  // until the call returned
     static DWORD WINAPI Thread(LPVOID p) {
-      static_cast<Run*>(p)->result = DownloadFile(NoDisplay(), "Disc_01", "stalls.bin", 1);
+      static_cast<Run*>(p)->staged = DownloadFile(NoDisplay(), "Disc_01", "stalls.bin", 1);
       return 0;
     }
   } run;
@@ -1108,7 +1109,7 @@ TEST_P(LiveWeb, CancelEndsAStalledTransferAtOnce) {
   EXPECT_EQ(WaitForSingleObject(t, 15000), WAIT_OBJECT_0) << "Cancel did not end the stalled transfer";
   WaitForSingleObject(t, INFINITE);
   CloseHandle(t);
-  EXPECT_EQ(run.result, 1);
+  EXPECT_FALSE(run.staged);
   EXPECT_FALSE(live::FileExists(Staged("Disc_01\\stalls.bin")));
   EXPECT_EQ(live::CountRequests(env_, "/stalls.bin"), 1);
 }
@@ -1118,7 +1119,7 @@ TEST_P(LiveWeb, StagedFileFromAnEarlierRunIsReplacedWhole) {
   g_state.download.httpsMode = secure_;
   Serve("KelvaranDemo/Disc_01/f.txt", "new");
   ASSERT_TRUE(live::WriteFileBytes(Staged("Disc_01\\f.txt"), std::string(100000, 'o')));
-  EXPECT_EQ(DownloadFile(NoDisplay(), "Disc_01", "f.txt", 1), 0);
+  EXPECT_TRUE(DownloadFile(NoDisplay(), "Disc_01", "f.txt", 1));
   ExpectStaged("Disc_01\\f.txt", "new");
 }
 
@@ -1214,7 +1215,7 @@ TEST_P(LiveWeb, ListRetryWaitIsShownAndEndsAtCancel) {
                            "]");
   Open();
   SelectForDownload({kSetup, kSystems, kDrawings, kDatas, kHelp});
-  ASSERT_EQ(run_.ReadRemoteDescription(NoDisplay()), 0);
+  ASSERT_TRUE(run_.ReadRemoteDescription(NoDisplay()));
   DisplayRecorder display;
   ASSERT_TRUE(display.ok());
   const std::string list = std::string(secure_ ? "https://... .../" : "http://... .../") +
@@ -1253,9 +1254,9 @@ TEST_P(LiveWeb, DisplayShowsFileFramesAndPercentPerChunk) {
   ASSERT_TRUE(display.ok());
   g_state.download.remote.overallTotal = static_cast<int32_t>(2 * (big.size() + small.size()));
 
-  int result = -1;
-  display.RunOnWorker([&] { result = DownloadFile(display.display(), "Disc_01", "big.bin", 1); });
-  ASSERT_EQ(result, 0);
+  bool staged = false;
+  display.RunOnWorker([&] { staged = DownloadFile(display.display(), "Disc_01", "big.bin", 1); });
+  ASSERT_TRUE(staged);
   ExpectStaged("Disc_01\\big.bin", big);
   const char* prefix = secure_ ? "https://... .../" : "http://... .../";
   ASSERT_FALSE(display.texts(IDC_WEB_STATUS).empty());
@@ -1266,8 +1267,9 @@ TEST_P(LiveWeb, DisplayShowsFileFramesAndPercentPerChunk) {
   EXPECT_EQ(display.position(), 375);
 
   display.texts(IDC_WEB_ACTIVITY).clear();
-  display.RunOnWorker([&] { result = DownloadFile(display.display(), "Disc_01", "small.bin", 1); });
-  ASSERT_EQ(result, 0);
+  staged = false;
+  display.RunOnWorker([&] { staged = DownloadFile(display.display(), "Disc_01", "small.bin", 1); });
+  ASSERT_TRUE(staged);
   // One chunk: no frame; the field stays as empty as the last file left it.
   EXPECT_EQ(display.texts(IDC_WEB_ACTIVITY), (std::vector<std::string>{}));
   EXPECT_EQ(display.shown(IDC_WEB_ACTIVITY), "");
@@ -1276,8 +1278,9 @@ TEST_P(LiveWeb, DisplayShowsFileFramesAndPercentPerChunk) {
 
   // Counting off (the second Install.ini): the file is shown, the display does not move.
   display.texts(IDC_WEB_PERCENT).clear();
-  display.RunOnWorker([&] { result = DownloadFile(display.display(), "Disc_01", "small.bin", 0); });
-  ASSERT_EQ(result, 0);
+  staged = false;
+  display.RunOnWorker([&] { staged = DownloadFile(display.display(), "Disc_01", "small.bin", 0); });
+  ASSERT_TRUE(staged);
   EXPECT_TRUE(display.texts(IDC_WEB_PERCENT).empty());
   EXPECT_EQ(display.position(), 500);
   EXPECT_EQ(g_state.download.remote.bytesDone, static_cast<int32_t>(big.size() + small.size()));
@@ -1295,9 +1298,9 @@ TEST_P(LiveWeb, ChunksFillTheBufferWhenTheServerSendsInPieces) {
   DisplayRecorder display;
   ASSERT_TRUE(display.ok());
   g_state.download.remote.overallTotal = static_cast<int32_t>(4 * body.size());
-  int result = -1;
-  display.RunOnWorker([&] { result = DownloadFile(display.display(), "Disc_01", "pieces.bin", 1); });
-  ASSERT_EQ(result, 0);
+  bool staged = false;
+  display.RunOnWorker([&] { staged = DownloadFile(display.display(), "Disc_01", "pieces.bin", 1); });
+  ASSERT_TRUE(staged);
   ExpectStaged("Disc_01\\pieces.bin", body);
   // Three chunks (512,000, 512,000 and 1,000 bytes): two frames, then the field is emptied. The third
   // chunk leaves the percentage at " 25.0%" (24.98 % before it, 25.0 % after); pieces shown as chunks
@@ -1314,9 +1317,9 @@ TEST_P(LiveWeb, DisplayWithZeroTotalShowsZeroPercent) {
   ASSERT_TRUE(live::MakeDirs(Staged("Disc_01")));
   DisplayRecorder display;
   ASSERT_TRUE(display.ok());
-  int result = -1;
-  display.RunOnWorker([&] { result = DownloadFile(display.display(), "Disc_01", "quarnex_f.exe", 1); });
-  ASSERT_EQ(result, 0);
+  bool staged = false;
+  display.RunOnWorker([&] { staged = DownloadFile(display.display(), "Disc_01", "quarnex_f.exe", 1); });
+  ASSERT_TRUE(staged);
   ASSERT_FALSE(display.texts(IDC_WEB_PERCENT).empty());
   for (const std::string& t : display.texts(IDC_WEB_PERCENT)) EXPECT_EQ(t, "  0.0%");
   EXPECT_EQ(display.position(), 0);
