@@ -70,14 +70,18 @@ inside_setup() { # new-chroot (in the namespace); each step is done once, so a s
     mark_step "$c" locale
   fi
   if ! done_step "$c" prefix; then
-    # The emulated boot crashes now and then (qemu's segfaults under Wine's fault handling): it is
-    # tried up to three times, each from an empty prefix.
+    # The emulated boot crashes now and then (qemu's segfaults under Wine's fault handling), and was
+    # seen to hang for good with every process asleep (a boot takes a minute or two): it is tried up to
+    # three times, each from an empty prefix and bounded in time, its processes ended before the next.
     local attempt
     for attempt in 1 2 3; do
       echo "ia32: booting the 32-bit Wine prefix (attempt $attempt)"
       rm -rf "$c/root/prefix32"
-      chroot "$c" "${wine_env[@]}" LC_ALL=hu_HU.UTF-8 wineboot -i </dev/null >/dev/null 2>&1 || true
-      chroot "$c" "${wine_env[@]}" wineserver -w || true
+      timeout -k 10 "${QUARN_IA32_BOOT_SECONDS:-420}" \
+        chroot "$c" "${wine_env[@]}" LC_ALL=hu_HU.UTF-8 wineboot -i </dev/null >/dev/null 2>&1 ||
+        echo "ia32: wineboot ended with $? (124: it did not end in time)"
+      timeout -k 10 120 chroot "$c" "${wine_env[@]}" wineserver -w ||
+        chroot "$c" "${wine_env[@]}" wineserver -k || true
       [ -f "$c/root/prefix32/system.reg" ] && [ -d "$c/root/prefix32/drive_c/windows/system32" ] && break
     done
     if [ ! -f "$c/root/prefix32/system.reg" ]; then
