@@ -200,12 +200,25 @@ def serve(b, tree, https):
         "--rate", RATE], stdout=subprocess.DEVNULL)
     relay = None
     if RTT_MS:
-        ports = ["%d:%d" % (HTTP_PORT, HTTP_PORT + shift)] + (["%d:%d" % (HTTPS_PORT, HTTPS_PORT + shift)] if https else [])
-        relay = subprocess.Popen([sys.executable, os.path.join(SRC, "tools", "netdelay", "netdelay.py"),
-                                  "--rtt", str(RTT_MS)] + ports, stdout=subprocess.PIPE)
-        if relay.stdout.readline().strip() != b"ready":
-            raise RuntimeError("the latency relay did not start")
+        relay = start_relay(["%d:%d" % (HTTP_PORT, HTTP_PORT + shift)] +
+                            (["%d:%d" % (HTTPS_PORT, HTTPS_PORT + shift)] if https else []))
     return state, relay
+
+
+def start_relay(ports):
+    """tools/netdelay on the given PUBLIC:INNER port pairs at the run's round trip, once it listens."""
+    relay = subprocess.Popen([sys.executable, os.path.join(SRC, "tools", "netdelay", "netdelay.py"),
+                              "--rtt", str(RTT_MS)] + ports, stdout=subprocess.PIPE)
+    if relay.stdout.readline().strip() != b"ready":
+        raise RuntimeError("the latency relay did not start")
+    return relay
+
+
+def stop_relay(relay):
+    if relay is not None:
+        relay.kill()
+        relay.wait()
+        relay.stdout.close()
 
 
 # --mirrors: the two ways the mirrors are served. "good": all three serve the set; "faults": the first is
@@ -230,21 +243,13 @@ def serve_mirrors(b, tree, scenario):
             "--rate", RATE], stdout=subprocess.DEVNULL)
         states.append(state)
         ports.append("%d:%d" % (HTTP_PORT + i, HTTP_PORT + i + shift))
-    relay = None
-    if RTT_MS and ports:
-        relay = subprocess.Popen([sys.executable, os.path.join(SRC, "tools", "netdelay", "netdelay.py"),
-                                  "--rtt", str(RTT_MS)] + ports, stdout=subprocess.PIPE)
-        if relay.stdout.readline().strip() != b"ready":
-            raise RuntimeError("the mirrors' latency relay did not start")
+    relay = start_relay(ports) if RTT_MS and ports else None
     return states, relay
 
 
 def stop_mirrors(served):
     states, relay = served
-    if relay is not None:
-        relay.kill()
-        relay.wait()
-        relay.stdout.close()
+    stop_relay(relay)
     for state in states:
         subprocess.run([os.path.join(SRC, "tools", "nginx", "serve_mirror.sh"), "stop", "--state", state],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -279,10 +284,7 @@ def check_mirrored_run(drive_dir, tree, scenario):
 
 def stop_serving(served):
     state, relay = served
-    if relay is not None:
-        relay.kill()
-        relay.wait()
-        relay.stdout.close()
+    stop_relay(relay)
     subprocess.run([os.path.join(SRC, "tools", "nginx", "serve_set.sh"), "stop", "--state", state],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
