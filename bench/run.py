@@ -687,14 +687,15 @@ def mark_mirror_slowdown(results):
     """A row with faulty mirrors gets its times against the same set's row with three good mirrors (same
     protocol, rate and round trip): the download's and the whole installation's slowdown (goal <= 1.5)."""
     for r in results:
-        if r.get("mirrors") != "faults":
-            continue
-        for g in results:
-            if g.get("mirrors") == "good" and row_key(g)[:-1] == row_key(r)[:-1]:
-                for k in ("download", "whole"):
-                    if k in r["seconds"] and k in g["seconds"]:
-                        r["%s_slowdown_vs_good_mirrors" % k] = round(
-                            r["seconds"][k]["median"] / g["seconds"][k]["median"], 3)
+        g = good_mirrors_row(results, r) if r.get("mirrors") == "faults" else None
+        for k in ("download", "whole"):
+            if g and k in r["seconds"] and k in g["seconds"]:
+                r["%s_slowdown_vs_good_mirrors" % k] = round(r["seconds"][k]["median"] / g["seconds"][k]["median"], 3)
+
+
+def good_mirrors_row(results, r):
+    """The row with three good mirrors measured as r was (same set, protocol, rate, round trip), or None."""
+    return next((g for g in results if g.get("mirrors") == "good" and row_key(g)[:-1] == row_key(r)[:-1]), None)
 
 
 def row_key(r):
@@ -760,9 +761,9 @@ def table(results):
         out += ["", "| set | protocol | download s, 3 good mirrors | download s, 1 down + 1 damaged | slowdown (goal <= 1.5) |"
                 " whole installation slowdown | failovers |", "|---|---|---|---|---|---|---|"]
         for r in mirrored:
-            good = [g for g in results if g.get("mirrors") == "good" and row_key(g)[:-1] == row_key(r)[:-1]]
+            good = good_mirrors_row(results, r)
             out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
-                r["set"], proto(r), t(good[0], "download") if good else "-", t(r, "download"),
+                r["set"], proto(r), t(good, "download") if good else "-", t(r, "download"),
                 "%.2f" % r["download_slowdown_vs_good_mirrors"] if "download_slowdown_vs_good_mirrors" in r else "-",
                 "%.2f" % r["whole_slowdown_vs_good_mirrors"] if "whole_slowdown_vs_good_mirrors" in r else "-",
                 ", ".join(str(n) for n in r["failovers"])))

@@ -269,21 +269,23 @@ class Driver:
             if args[0] not in self.LOOKING or self.hooked or self.deaths >= 2:
                 raise
             self.deaths += 1
-            self.log.write("%s: a new driver takes over\n" % died)
-            self._stop()
-            self._start()
+            self._take_over(str(died))
             rc, out = self._send(args)
         if rc == 3 and "DESKTOP CLOSED" in out:
-            self.log.write("the driver's desktop was closed: a new driver takes over\n")
-            self._stop()
             self.restarts += 1
-            self._start()
+            self._take_over("the driver's desktop was closed")
             rc, out = self._send(args)
         if args[0] in ("hook", "unhook") and rc == 0:
             self.hooked = args[0] == "hook"
         if check and rc != 0:
             raise AssertionError("driver %r failed: %s" % (args, "\n".join(out)))
         return rc, out
+
+    def _take_over(self, why):
+        """A new driver in place of this one (which has ended, or answers on a closed desktop)."""
+        self.log.write("%s: a new driver takes over\n" % why)
+        self._stop()
+        self._start()
 
     def _send(self, args):
         line = "\t".join(str(a) for a in args) + "\n"
